@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "sandbox/Run.h"
@@ -153,15 +154,26 @@ protected:
         return host;
     }
 
-    // Every shown path is one of the expected installations, and nothing
-    // of the keys and settings is.
+    // Every shown path is a part of one of the expected installations (its
+    // bin, lib, pyvenv.cfg...) or an expected file, and nothing of the keys
+    // and settings is.
     void expectShownOnly(const Resolved& resolved, std::vector<fs::path> expected) {
-        std::vector<std::string> wanted;
+        std::vector<std::string> wanted, installations;
         for (const fs::path& path : expected) {
             wanted.push_back(path.string());
         }
-        std::sort(wanted.begin(), wanted.end());
-        EXPECT_EQ(resolved.shown, wanted);
+        for (const std::string& shown : resolved.shown) {
+            const fs::path path = shown;
+            const bool part = std::set<std::string>{"bin",        "lib",  "include", "share",
+                                                    "pyvenv.cfg", "conf", "jmods"}
+                                  .count(path.filename().string()) > 0;
+            installations.push_back(part ? path.parent_path().string() : shown);
+        }
+        for (std::vector<std::string>* paths : {&wanted, &installations}) {
+            std::sort(paths->begin(), paths->end());
+            paths->erase(std::unique(paths->begin(), paths->end()), paths->end());
+        }
+        EXPECT_EQ(installations, wanted);
     }
 
     fs::path root, home;
@@ -179,13 +191,14 @@ TEST_F(Interpreters, APyenvShimRunsTheVersionPyenvWouldChoose) {
     link(".pyenv/versions/heat", pyenv("3.11.7/envs/heat"));
     const struct {
         const char* what;
-        std::string pyenvVersion, workingFolder, runs, shown;
+        std::string pyenvVersion, workingFolder, runs;
+        std::vector<std::string> shown;
     } cases[] = {
-        {"the global version", "", root.string(), "3.11.7", "3.11.7"},
-        {"PYENV_VERSION first", "3.11.7", root / "course", "3.11.7", "3.11.7"},
-        {"the instructor's folder, upward", "", root / "course/week1", "3.10.13", "3.10.13"},
-        {"never the version's own folder", "", root / "class", "3.11.7", "3.11.7"},
-        {"a pyenv-virtualenv env", "heat", root.string(), "heat", "3.11.7"},
+        {"the global version", "", root.string(), "3.11.7", {"3.11.7"}},
+        {"PYENV_VERSION first", "3.11.7", root / "course", "3.11.7", {"3.11.7"}},
+        {"the instructor's folder, upward", "", root / "course/week1", "3.10.13", {"3.10.13"}},
+        {"never the version's own folder", "", root / "class", "3.11.7", {"3.11.7"}},
+        {"a pyenv-virtualenv env", "heat", root.string(), "heat", {"3.11.7", "3.11.7/envs/heat"}},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -197,7 +210,11 @@ TEST_F(Interpreters, APyenvShimRunsTheVersionPyenvWouldChoose) {
         const fs::path python = pyenv(each.runs) / "bin/python3";
         EXPECT_EQ(resolved.command, (std::vector<std::string>{python.string(), "heat.py"}));
         EXPECT_EQ(resolved.problem, "");
-        expectShownOnly(resolved, {pyenv(each.shown), node, java});
+        std::vector<fs::path> installations = {node, java};
+        for (const std::string& version : each.shown) {
+            installations.push_back(pyenv(version));
+        }
+        expectShownOnly(resolved, installations);
         EXPECT_EQ(foundInside(resolved, "python3"), fs::canonical(python).string());
         EXPECT_EQ(leadsInside(python, resolved).value_or(""), fs::canonical(python));
         EXPECT_EQ(resolved.path.find("shims"), std::string::npos) << resolved.path;
@@ -250,6 +267,21 @@ TEST_F(Interpreters, AVenvIsShownWithItsBaseByPathByShebangAndFromLocalBin) {
     // heattool is found by name inside as it is outside.
     const Resolved byName = resolve({"heattool"}, host);
     EXPECT_EQ(foundInside(byName, "heattool"), (home / ".local/bin/heattool").string());
+}
+
+TEST_F(Interpreters, AnInstallationShowsItsOwnPartsAndNothingAUserKeptBesideThem) {
+    write("venv/pip.conf", "[global]\nindex-url = https://grader:token@example.edu/simple\n");
+    write("venv/notes.txt", "grades");
+    write(".pyenv/versions/3.11.7/notes.txt", "grades");
+    Host given = host();
+    given.path = (home / "venv/bin").string() + ":/usr/bin:/bin";
+    const Resolved resolved = resolve(PYTHON_RUN, given);
+    EXPECT_EQ(resolved.problem, "");
+    std::vector<std::string> expected = {(home / "venv/bin").string(), (home / "venv/lib").string(),
+                                         (home / "venv/pyvenv.cfg").string(),
+                                         (pyenv("3.11.7") / "bin").string()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(resolved.shown, expected);
 }
 
 TEST_F(Interpreters, CondaEnvsAndSdkmanShowTheirOwnFolderAndJavaHome) {
@@ -332,7 +364,11 @@ TEST(InterpretersOnThisMachine, APyenvShimRunsTheGlobalVersionWhichStarts) {
     const Resolved resolved = resolve({"python3"}, host);
     const fs::path prefix = pyenvRoot / "versions" / version;
     EXPECT_EQ(resolved.command, std::vector<std::string>{(prefix / "bin/python3").string()});
-    EXPECT_EQ(resolved.shown, std::vector<std::string>{prefix.string()});
+    for (const std::string& shown : resolved.shown) {
+        EXPECT_EQ(fs::path(shown).parent_path(), prefix) << shown;
+    }
+    EXPECT_NE(std::find(resolved.shown.begin(), resolved.shown.end(), (prefix / "lib").string()),
+              resolved.shown.end());
     EXPECT_EQ(resolved.problem, "");
 
     std::string printed;
